@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "engine/crawler.h"
 #include "engine/local_file.h"
 #include "engine/progress_text.h"
 #include "engine/redirect_location.h"
@@ -130,6 +131,27 @@ TEST(LocalFile, WritesEverythingAndReportsADiskThatFails) {
     EXPECT_TRUE(f.Failed());
   }
   EXPECT_FALSE(f.Create(d / "missing/dir/x"));
+}
+
+}  // namespace
+}  // namespace tk
+
+namespace tk {
+namespace {
+
+// The log and the display name a URL without its password, and keep every other byte of it.
+TEST(WithoutPassword, OnlyThePasswordGoes) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"ftp://user:secret@host:2121/pub/", "ftp://user@host:2121/pub/"},
+      {"http://user:p%40ss:word@host/a?b=c@d", "http://user@host/a?b=c@d"},
+      {"ftp://user@host/pub/", "ftp://user@host/pub/"},
+      {"ftp://host/pub/a@b:c.txt", "ftp://host/pub/a@b:c.txt"},
+      {"http://host:80/?q=x:y@z", "http://host:80/?q=x:y@z"},
+      {"ftp://:secret@host/", "ftp://@host/"},
+      {"not a url: a@b", "not a url: a@b"},
+  };
+  for (const auto& [in, out] : rows) EXPECT_EQ(WithoutPassword(in), out) << in;
+  EXPECT_EQ(LogLine("ftp://u:pw@h/x", "NG:Not found"), "ftp://u@h/x(NG:Not found)\r\n");
 }
 
 }  // namespace
